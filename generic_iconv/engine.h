@@ -1,0 +1,57 @@
+// Internal operations of the conversion engine, shared between its files. Hidden: not
+// part of any module's interface.
+#ifndef GENERIC_ICONV_ENGINE_H
+#define GENERIC_ICONV_ENGINE_H
+
+#include "generic_iconv/generic_iconv.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Path of the optional transliteration library; defined by the build, one per variant.
+extern const char icv_translit_path[];
+
+// Writes the target incs of list (len bytes) all-or-nothing. On too little room: output
+// position, room and the target's private state are put back and status is E2BIG.
+// Composed codes are expanded when composition on output is active.
+void generic_output_str(iconv_state *st, const uint32_t *list, size_t len, char **outbuf,
+                        size_t *outbytesleft);
+
+// Converts held source incs (len bytes) into target incs at out; every one must convert.
+void incs_to_incs(iconv_state *st, uint32_t *out, size_t *out_len, const uint32_t *in, size_t len);
+
+// Illegal input: fills list per BHV_DROP/SUBST/HEX_ILLEGAL and returns true with status 0;
+// returns false when no policy applies, leaving the reader's status or setting EILSEQ.
+// pos/n are the bytes the reader consumed (raw_bytes are used instead when raw_len != 0).
+bool apply_illegal_policy(iconv_state *st, uint32_t *list, size_t *list_len,
+                          const unsigned char *pos, size_t n);
+
+// A character the target lacks: always fills list (maybe empty) and adds n to nonid_count.
+void process_non_identical(iconv_state *st, uint32_t *list, size_t *list_len,
+                           const unsigned char *pos, size_t n, const uint32_t *ucs4,
+                           size_t ucs4_len);
+
+// Appends the escape of n bytes ("IL--" when selector is 0, else "NI--"): 24 bytes of list each.
+void replace_with_hex_string(iconv_state *st, uint32_t *list, size_t *list_len,
+                             const unsigned char *bytes, size_t n, int selector);
+
+enum class hex_outcome { no_escape, restored, pending, no_room };
+
+// Escape lookahead at the start of a character; see the outcomes in generic_iconv.cpp.
+hex_outcome restore_hex_escape(iconv_state *st, const char **inbuf, size_t *inbytesleft,
+                               char **outbuf, size_t *outbytesleft);
+
+// The composition reader: a source reader that reports table sequences as one composed code.
+size_t generic_read_compose_char(iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
+                                 uint32_t *inc);
+
+enum class compose_result { none, partial, complete };
+
+// Matches compose_buf against the table; on complete stores the entry's composed code.
+compose_result compose_match(const iconv_state *st, uint32_t *result);
+
+// The call without input: writes what is held and the target's reset sequence, then
+// returns both encodings to their initial state.
+size_t generic_iconv_reset(iconv_state *st, char **outbuf, size_t *outbytesleft);
+
+#endif
