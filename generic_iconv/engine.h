@@ -50,6 +50,10 @@ enum class compose_result { none, partial, complete };
 // Matches compose_buf against the table; on complete stores the entry's composed code.
 compose_result compose_match(const iconv_state *st, uint32_t *result);
 
+// Hands the input to the state's convert_run while the state allows it (convert_run.cpp).
+void run_convert_shortcut(iconv_state *st, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                          size_t *outbytesleft);
+
 // The call without input: writes what is held and the target's reset sequence, then
 // returns both encodings to their initial state.
 size_t generic_iconv_reset(iconv_state *st, char **outbuf, size_t *outbytesleft);

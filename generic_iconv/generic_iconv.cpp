@@ -91,6 +91,11 @@ extern "C" ICV_EXPORT size_t _generic_iconv(iconv_state *st, const char **inbuf,
     uint32_t list[ICV_LIST_MAX];
 
     while (*inbytesleft > 0 && *outbytesleft > 0) {
+        // A pair's shortcut may take a run of ordinary characters first.
+        run_convert_shortcut(st, inbuf, inbytesleft, outbuf, outbytesleft);
+        if (*inbytesleft == 0 || *outbytesleft == 0)
+            break;
+
         const unsigned char *pos = reinterpret_cast<const unsigned char *>(*inbuf);
         uint32_t inc = ICV_NO_CHAR;
         size_t list_len = 0;
