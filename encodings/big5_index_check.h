@@ -40,8 +40,9 @@ constexpr size_t double_byte_codes()
 }
 
 static_assert(ascii_is_itself(), "NUL gives 0 and the rest of ASCII itself");
-static_assert(double_byte_codes() == 13710,
-              "from U+0080 up the index holds the 13710 codes of unicode_big5_tab and nothing else");
+static_assert(
+    double_byte_codes() == 13710,
+    "from U+0080 up the index holds the 13710 codes of unicode_big5_tab and nothing else");
 
 } // namespace big5_index_check
 
