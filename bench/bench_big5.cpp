@@ -156,7 +156,7 @@ void verify(std::vector<converter *> &convs, const std::vector<input> &inputs)
 
 // Collects ns per character of every run and prints the ratio table at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
-public:
+  public:
     ratio_reporter(const std::vector<input> &inputs, const std::vector<converter *> &convs)
         : inputs_(inputs), convs_(convs)
     {
@@ -198,7 +198,8 @@ public:
             rule += "---:|";
         }
         std::printf("\nns per input character (CPU time, median of the runs) and how many "
-                    "times the module is faster:\n\n%s\n%s\n", head.c_str(), rule.c_str());
+                    "times the module is faster:\n\n%s\n%s\n",
+                    head.c_str(), rule.c_str());
         for (const input &in : inputs_) {
             std::printf("| %s | %zu |", in.name.c_str(), in.cps.size());
             std::vector<double> ns;
@@ -222,7 +223,7 @@ public:
 
     void expect(const std::string &name, size_t chars) { chars_[name] = chars; }
 
-private:
+  private:
     double value(const std::string &name) const
     {
         if (auto m = medians_.find(name); m != medians_.end())
@@ -298,12 +299,13 @@ int main(int argc, char **argv)
         bench::die("no translated text found under " + catalog_dir);
 
     auto module = bench::make_module_converter(lib, false);
+    auto generic = bench::make_module_converter(lib, true);
     auto libc = bench::make_libc_converter();
     auto icu_conv = bench::make_icu_converter();
-    std::vector<converter *> convs = {module.get(), libc.get(), icu_conv.get()};
+    std::vector<converter *> convs = {module.get(), generic.get(), libc.get(), icu_conv.get()};
 
     // Characters none of the converters can write, for the mixed input.
-    std::set<uint32_t> candidates = {0x00E9, 0x00F1, 0x0101, 0x0E01, 0x05D0,
+    std::set<uint32_t> candidates = {0x00E9, 0x00F1, 0x0101, 0x0E01,  0x05D0,
                                      0x0627, 0xAC00, 0x3400, 0x1F600, 0x2603};
     std::vector<uint32_t> lacking;
     {
@@ -311,7 +313,8 @@ int main(int argc, char **argv)
         for (converter *c : convs)
             t.push_back(single_characters(*c, candidates));
         for (uint32_t cp : candidates)
-            if (std::all_of(t.begin(), t.end(), [&](const char_table &x) { return x.at(cp) == "?"; }))
+            if (std::all_of(t.begin(), t.end(),
+                            [&](const char_table &x) { return x.at(cp) == "?"; }))
                 lacking.push_back(cp);
         if (lacking.empty())
             bench::die("no character that every converter lacks");
@@ -329,18 +332,18 @@ int main(int argc, char **argv)
     inputs.push_back(make("zh_text", "translated catalog messages, one call", form::whole, zh));
     inputs.push_back(make("ascii_text", "untranslated catalog messages (ASCII), one call",
                           form::whole, text.original));
-    inputs.push_back(make("table_chars", "every character of the table once, one call",
-                          form::whole, table));
-    inputs.push_back(make("one_in_ten", "zh_text, every tenth character one BIG5 lacks",
-                          form::whole, mixed));
-    inputs.push_back(make("zh_out64", "zh_text, 64 bytes of output room per call",
-                          form::windowed, zh));
-    inputs.push_back(make("zh_in64", "zh_text, 64 bytes (16 characters) of input per call",
-                          form::pieces, zh));
-    inputs.push_back(make_oneshot("oneshot16", "one-shot strings of 16 characters from zh_text",
-                                  zh, SHORT, 4096));
-    inputs.push_back(make_oneshot("oneshot_long", "zh_text as one one-shot string", zh,
-                                  zh.size(), 1));
+    inputs.push_back(
+        make("table_chars", "every character of the table once, one call", form::whole, table));
+    inputs.push_back(
+        make("one_in_ten", "zh_text, every tenth character one BIG5 lacks", form::whole, mixed));
+    inputs.push_back(
+        make("zh_out64", "zh_text, 64 bytes of output room per call", form::windowed, zh));
+    inputs.push_back(
+        make("zh_in64", "zh_text, 64 bytes (16 characters) of input per call", form::pieces, zh));
+    inputs.push_back(make_oneshot("oneshot16", "one-shot strings of 16 characters from zh_text", zh,
+                                  SHORT, 4096));
+    inputs.push_back(
+        make_oneshot("oneshot_long", "zh_text as one one-shot string", zh, zh.size(), 1));
 
     for (const input &in : inputs)
         std::printf("  %-14s %8zu characters: %s\n", in.name.c_str(), in.cps.size(),

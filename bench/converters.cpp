@@ -2,6 +2,8 @@
 // and opens a fresh one per string for the one-shot form.
 #include "bench/converters.h"
 
+#include "generic_iconv/generic_iconv.h"
+
 #include <dlfcn.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
@@ -35,7 +37,7 @@ template <typename T> void resolve(void *lib, T &slot, const char *name)
 // This module, through _icv_iconv and _icv_iconvstr.
 
 class module_converter : public converter {
-public:
+  public:
     module_converter(const module_library &m, bool generic)
         : converter(generic ? "generic" : "module"), m_(m), generic_(generic)
     {
@@ -43,7 +45,7 @@ public:
         if (cd_ == reinterpret_cast<void *>(~uintptr_t{0}))
             die("the module cannot open a conversion");
         if (generic_)
-            die("the module has no shortcut to remove");
+            static_cast<iconv_state *>(cd_)->convert_run = nullptr;
     }
     ~module_converter() override { m_.close(cd_); }
 
@@ -105,7 +107,7 @@ public:
         return room - outlen;
     }
 
-private:
+  private:
     void reset() { (void)m_.iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
     void flush(char **op, size_t *ol)
     {
@@ -124,11 +126,8 @@ private:
 // writes "?" and steps over the character's four bytes, as the module does by default.
 
 class libc_converter : public converter {
-public:
-    libc_converter() : converter("iconv")
-    {
-        cd_ = open_cd();
-    }
+  public:
+    libc_converter() : converter("iconv") { cd_ = open_cd(); }
     ~libc_converter() override { iconv_close(cd_); }
 
     size_t whole(const std::string &in, char *out, size_t room) override
@@ -192,7 +191,7 @@ public:
         return static_cast<size_t>(op - out);
     }
 
-private:
+  private:
     static iconv_t open_cd()
     {
         iconv_t cd = iconv_open("BIG5", "UCS-4BE");
@@ -234,7 +233,7 @@ private:
 // pivot. Its substitution callback writes "?" for a character BIG5 lacks.
 
 class icu_converter : public converter {
-public:
+  public:
     icu_converter() : converter("ICU") { open_pair(&from_, &to_); }
     ~icu_converter() override
     {
@@ -257,8 +256,8 @@ public:
         for (;;) {
             char *limit = op + std::min(window, room - static_cast<size_t>(op - out));
             UErrorCode e = U_ZERO_ERROR;
-            ucnv_convertEx(to_, from_, &op, limit, &ip, end, pivot_, &ps, &pt,
-                           pivot_ + PIVOT_LEN, first, true, &e);
+            ucnv_convertEx(to_, from_, &op, limit, &ip, end, pivot_, &ps, &pt, pivot_ + PIVOT_LEN,
+                           first, true, &e);
             first = false;
             if (e == U_BUFFER_OVERFLOW_ERROR)
                 continue;
@@ -296,7 +295,7 @@ public:
         return written;
     }
 
-private:
+  private:
     static constexpr size_t PIVOT_LEN = 1024; // as ICU's own one-shot conversion uses
 
     static void check(UErrorCode e)

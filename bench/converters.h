@@ -13,7 +13,7 @@
 namespace bench {
 
 class converter {
-public:
+  public:
     explicit converter(std::string name) : name_(std::move(name)) {}
     virtual ~converter() = default;
     const std::string &name() const { return name_; }
@@ -32,7 +32,7 @@ public:
     virtual bool has_oneshot() const { return true; }
     virtual size_t oneshot(const char *in, size_t n, char *out, size_t room) = 0;
 
-private:
+  private:
     std::string name_;
 };
 
