@@ -20,8 +20,8 @@ struct mbtowc_case {
     const char *bytes; // hex
     size_t avail;      // count passed, may be less than the bytes given
     int result;
-    uint32_t wc;  // stored when result >= 0
-    int err;      // EILSEQ, or UNCHANGED
+    uint32_t wc; // stored when result >= 0
+    int err;     // EILSEQ, or UNCHANGED
 };
 
 const mbtowc_case MBTOWC_CASES[] = {

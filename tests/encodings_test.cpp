@@ -268,8 +268,8 @@ TEST(Encodings, HexValue)
     const struct {
         uint32_t inc;
         int value;
-    } cases[] = {{0x30, 0},  {0x39, 9},  {0x41, 10}, {0x61, 10},   {0x46, 15},
-                 {0x66, 15}, {0x2F, -1}, {0x3A, -1}, {0x40, -1},   {0x47, -1},
+    } cases[] = {{0x30, 0},  {0x39, 9},  {0x41, 10},  {0x61, 10},      {0x46, 15},
+                 {0x66, 15}, {0x2F, -1}, {0x3A, -1},  {0x40, -1},      {0x47, -1},
                  {0x60, -1}, {0x67, -1}, {0x130, -1}, {0xFFFFFF30, -1}};
     for (const encoding_desc *enc : {&ucs4be_desc, &big5_desc})
         for (const auto &c : cases)
@@ -282,8 +282,12 @@ TEST(Encodings, IncPacking)
     const struct {
         uint32_t inc;
         const char *bytes;
-    } cases[] = {{0, "00"},        {0x41, "41"},           {0xA440, "A4 40"},
-                 {0x10000, "01 00 00"}, {0x01000041, "01 00 00 41"}, {0xFFFFFFFF, "FF FF FF FF"}};
+    } cases[] = {{0, "00"},
+                 {0x41, "41"},
+                 {0xA440, "A4 40"},
+                 {0x10000, "01 00 00"},
+                 {0x01000041, "01 00 00 41"},
+                 {0xFFFFFFFF, "FF FF FF FF"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes);
         unsigned char mb[4];

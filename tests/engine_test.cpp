@@ -89,10 +89,19 @@ void src_restore(void *u)
     ++s->restores;
 }
 
-void dst_save(void *u) { ++static_cast<dst_udata *>(u)->saves; }
-void dst_restore(void *u) { ++static_cast<dst_udata *>(u)->restores; }
+void dst_save(void *u)
+{
+    ++static_cast<dst_udata *>(u)->saves;
+}
+void dst_restore(void *u)
+{
+    ++static_cast<dst_udata *>(u)->restores;
+}
 
-int no_hex_value(uint32_t) { return -1; }
+int no_hex_value(uint32_t)
+{
+    return -1;
+}
 
 // The fake source reads one byte per character, inc = byte, except:
 //   FE        consumed, no character
@@ -148,7 +157,10 @@ int src_to_ucs4(uint32_t *ucs4, size_t *len, uint32_t inc)
     return 4;
 }
 
-int src_from_ucs4(uint32_t *, const uint32_t *, size_t) { return 0; }
+int src_from_ucs4(uint32_t *, const uint32_t *, size_t)
+{
+    return 0;
+}
 
 // The fake target: every UCS-4 value but 0x80-0xFF is its own inc. An inc below 0x100 is
 // written as one byte, any other as four bytes big-endian; a wide character is written as
@@ -166,10 +178,9 @@ int dst_write_n(iconv_state *st, const unsigned char *bytes, size_t n, unsigned 
 
 int dst_write(iconv_state *st, uint32_t inc, unsigned char *out, size_t room)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(inc >> 24),
-                                static_cast<unsigned char>(inc >> 16),
-                                static_cast<unsigned char>(inc >> 8),
-                                static_cast<unsigned char>(inc)};
+    const unsigned char b[4] = {
+        static_cast<unsigned char>(inc >> 24), static_cast<unsigned char>(inc >> 16),
+        static_cast<unsigned char>(inc >> 8), static_cast<unsigned char>(inc)};
     return inc < 0x100 ? dst_write_n(st, b + 3, 1, out, room) : dst_write_n(st, b, 4, out, room);
 }
 
@@ -253,7 +264,7 @@ int hook(uint32_t *out, uint32_t inc)
 }
 
 class Engine : public ::testing::Test {
-protected:
+  protected:
     iconv_state st{};
     bool opened = false;
 
@@ -285,11 +296,13 @@ protected:
 // ---- generic_output_str ----------------------------------------------------------------
 
 constexpr uint32_t COMPOSED = 0xFFFF0001;
+// clang-format off
 const compose_entry COMPOSE_TAB[] = {
     {{0x61, 0x62, 0x63, 0}, 3, COMPOSED},
     {{0, 0, 0, 0}, 0, 0xFFFF0002}, // no members
     {{0x78, 0, 0, 0}, 1, COMPOSED}, // shadowed: the first entry found is used
 };
+// clang-format on
 
 struct output_case {
     const char *name;
@@ -302,6 +315,7 @@ struct output_case {
     bool wide = false;
 };
 
+// clang-format off
 const output_case OUTPUT_CASES[] = {
     {"third_does_not_fit", {0x41, 0x42, 0x43}, 2, "", E2BIG},
     {"exact_fit", {0x41, 0x42, 0x43}, 3, "ABC"},
@@ -316,6 +330,7 @@ const output_case OUTPUT_CASES[] = {
     {"composed_kept_without_table", {COMPOSED}, 4, test::bytes("FF FF 00 01"), 0, 1, false},
     {"wide_target", {0x41, 0x42}, 4, "WAWB", 0, 1, true, true},
 };
+// clang-format on
 
 TEST_F(Engine, OutputIsAllOrNothing)
 {
@@ -386,6 +401,7 @@ struct loop_case {
 using test::bytes;
 constexpr size_t FAIL = test::FAIL;
 
+// clang-format off
 const loop_case LOOP_CASES[] = {
     {.name = "characters", .in = "AB", .out = "AB"},
     {.name = "no_character_consumed_silently", .in = bytes("FE 41 FE"), .out = "A"},
@@ -445,6 +461,7 @@ const loop_case LOOP_CASES[] = {
     {.name = "same_descriptor_copies", .in = bytes("41 D0 F0 E9 00"),
      .out = bytes("41 D0 F0 E9 00"), .to = &fake_src},
 };
+// clang-format on
 
 TEST_F(Engine, ConversionLoop)
 {

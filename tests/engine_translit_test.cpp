@@ -14,7 +14,7 @@
 namespace {
 
 class Translit : public ::testing::Test {
-protected:
+  protected:
     // The test's own handle of the library the engine loads, to set what it reports.
     static inline void *lib = nullptr;
     static inline fake_translit_set_fn set = nullptr;
@@ -69,6 +69,7 @@ struct translit_case {
 
 const std::vector<uint32_t> EIGHT_A(8, 0x41);
 
+// clang-format off
 const translit_case CASES[] = {
     {"values", 1, {0x41, 0x42}, 8, "AB"},
     {"count_decides_not_values", 1, {0x41, 0x42}, 4, "A"},
@@ -87,6 +88,7 @@ const translit_case CASES[] = {
     {"hex_comes_first", 1, {0x41}, 4, "NI--00NI--00NI--00NI--E9",
      BHV_TRANSLIT_NON_ID | BHV_HEX_NON_ID, false, 0},
 };
+// clang-format on
 
 // U+00E9 has no BIG5 code; whatever replaces it, the call counts its 4 input bytes.
 TEST_F(Translit, ReplacesCharacterTheTargetLacks)
