@@ -507,6 +507,29 @@ TEST_F(Engine, SourceStateRestoredAroundFailedCharacter)
     }
 }
 
+// A character whose list did not fit is written once, whole, by the call that has room.
+TEST_F(Engine, RetryAfterNoRoomWritesTheListOnce)
+{
+    open(&fake_src, &fake_dst);
+    st.flags = BHV_HEX_NON_ID;
+    auto r = convert(bytes("41 E9 42"), 6);
+    ASSERT_EQ(r.result, FAIL);
+    ASSERT_EQ(r.in_left, 2u);
+    r = convert(bytes("E9 42"), 64);
+    EXPECT_EQ(r.result, 1u);
+    EXPECT_EQ(r.out, "NI--E9B");
+}
+
+TEST_F(Engine, NullStateIsBadHandle)
+{
+    errno = 0;
+    EXPECT_EQ(_generic_iconv(nullptr, nullptr, nullptr, nullptr, nullptr), FAIL);
+    EXPECT_EQ(errno, EBADF);
+    errno = 0;
+    EXPECT_EQ(test::convert(_generic_iconv, static_cast<iconv_state *>(nullptr), "A", 4).err,
+              EBADF);
+}
+
 // ---- flush -----------------------------------------------------------------------------
 
 TEST_F(Engine, FlushWritesResetSequence)
