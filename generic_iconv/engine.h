@@ -37,7 +37,21 @@ void replace_with_hex_string(iconv_state *st, uint32_t *list, size_t *list_len,
 
 enum class hex_outcome { no_escape, restored, pending, no_room };
 
-// Escape lookahead at the start of a character; see the outcomes in generic_iconv.cpp.
+// Escape lookahead at the start of a character (a restoration flag set, or characters held),
+// with *inbytesleft and *outbytesleft > 0 and status 0. As within one call, a candidate
+// that fails gives up its first character and the next one is examined as the start of an
+// escape: held characters given up so are written first as ordinary characters, all or
+// nothing. When both restoration flags were cleared since, all held characters are.
+//   no_escape: status 0, *inbuf unchanged. With room left, nothing is held and the
+//              character at *inbuf is read as an ordinary one; when writing held
+//              characters used up the room, the call ends and what may still begin an
+//              escape stays held.
+//   restored:  one byte written unchanged at *outbuf; input moved past the escape's
+//              characters read in this call; nothing held.
+//   pending:   the input ended inside a possible escape; its characters are held (1-5) and
+//              *inbytesleft is 0; status 0.
+//   no_room:   the characters to write do not fit: status E2BIG, all still held, nothing
+//              consumed or written.
 hex_outcome restore_hex_escape(iconv_state *st, const char **inbuf, size_t *inbytesleft,
                                char **outbuf, size_t *outbytesleft);
 
