@@ -1,7 +1,7 @@
 // Restoring hexadecimal escapes ("IL--hh", "NI--hh") in UCS-4BE input into the bytes they
 // stand for, with BIG5 output: single calls, escapes held across calls, flushes of held
 // characters, and properties over generated inputs cut into calls.
-#include "tests/engine_state.h"
+#include "tests/scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -11,75 +11,12 @@
 
 namespace {
 
+using namespace test::scenario_steps;
 using test::FAIL;
+using test::scenario;
 
 constexpr uint32_t ILL = BHV_UNHEX_ILLEGAL;
 constexpr uint32_t NONID = BHV_UNHEX_NON_ID;
-constexpr size_t ROOM = 256;
-
-std::string T(const char *text) { return test::ucs4_text(text); }
-std::string U(std::initializer_list<uint32_t> cps) { return test::ucs4(cps); }
-
-// One call of a scenario on one state.
-struct step {
-    enum kind_t { convert, flush, reset_no_output, set_flags } kind;
-    std::string input; // convert
-    size_t room;       // convert, flush; the new flags for set_flags
-    std::string out;   // expected bytes written, as hex
-    size_t result;     // expected result
-    int err;           // expected errno when result is FAIL
-    size_t in_left;    // expected *inbytesleft after a convert
-};
-
-step conv(std::string input, const char *out, size_t in_left = 0, size_t result = 0, int err = 0,
-          size_t room = ROOM)
-{
-    return {step::convert, std::move(input), room, out, result, err, in_left};
-}
-step conv_room(std::string input, size_t room, const char *out, size_t in_left, size_t result,
-               int err)
-{
-    return {step::convert, std::move(input), room, out, result, err, in_left};
-}
-step flush(size_t room, const char *out, size_t result = 0, int err = 0)
-{
-    return {step::flush, "", room, out, result, err, 0};
-}
-step reset_no_output() { return {step::reset_no_output, "", 0, "", 0, 0, 0}; }
-step set_flags(uint32_t flags) { return {step::set_flags, "", flags, "", 0, 0, 0}; }
-
-struct scenario {
-    const char *name;
-    uint32_t flags;
-    std::vector<step> steps;
-};
-
-void run(const scenario &s)
-{
-    SCOPED_TRACE(s.name);
-    test::engine_state e(s.flags);
-    for (size_t i = 0; i < s.steps.size(); ++i) {
-        const step &p = s.steps[i];
-        SCOPED_TRACE("step " + std::to_string(i));
-        if (p.kind == step::set_flags) {
-            e.st->flags = static_cast<uint32_t>(p.room);
-            continue;
-        }
-        if (p.kind == step::reset_no_output) {
-            EXPECT_EQ(_generic_iconv(e.st, nullptr, nullptr, nullptr, nullptr), 0u);
-            continue;
-        }
-        test::call_result c = p.kind == step::convert ? e.convert(p.input, p.room) : e.flush(p.room);
-        EXPECT_EQ(test::hex(c.out), p.out);
-        EXPECT_EQ(c.result, p.result);
-        if (p.result == FAIL) {
-            EXPECT_EQ(c.err, p.err);
-        }
-        if (p.kind == step::convert) {
-            EXPECT_EQ(c.in_left, p.in_left);
-        }
-    }
-}
 
 TEST(EscapeRestore, SingleCall)
 {
@@ -111,7 +48,7 @@ TEST(EscapeRestore, SingleCall)
         {"room used up by the byte", ILL, {conv_room(T("IL--41"), 1, "41", 0, 0, 0)}},
     };
     for (const scenario &s : cases)
-        run(s);
+        test::run(s);
 }
 
 TEST(EscapeRestore, HeldAcrossCalls)
@@ -160,7 +97,7 @@ TEST(EscapeRestore, HeldAcrossCalls)
          {conv(T("NI-"), ""), set_flags(ILL), conv(T("-41IL--42"), "4E 49 2D 2D 34 31 42")}},
     };
     for (const scenario &s : cases)
-        run(s);
+        test::run(s);
 }
 
 // Cutting each input into three calls at every pair of character boundaries, with little
