@@ -55,14 +55,30 @@ enum class hex_outcome { no_escape, restored, pending, no_room };
 hex_outcome restore_hex_escape(iconv_state *st, const char **inbuf, size_t *inbytesleft,
                                char **outbuf, size_t *outbytesleft);
 
-// The composition reader: a source reader that reports table sequences as one composed code.
+// The composition reader: a source reader (same contract) that reports a sequence of
+// compose_tab as the entry's composed code, consuming all of it. A character that does not
+// complete a sequence is reported alone, what was read after it staying unconsumed. When
+// the input ends inside a possible sequence it holds those characters in compose_buf,
+// consumes everything and reports no character. Characters held from an earlier call must
+// be continued by this input: settle_held_compose runs first.
 size_t generic_read_compose_char(iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                                  uint32_t *inc);
 
 enum class compose_result { none, partial, complete };
 
-// Matches compose_buf against the table; on complete stores the entry's composed code.
+// Matches compose_buf against the table, first entry first: complete (the first entry that
+// begins with it has exactly its length; its composed code is stored), partial (that entry
+// is longer) or none (no entry begins with it).
 compose_result compose_match(const iconv_state *st, uint32_t *result);
+
+enum class held_compose { continues, written, no_room };
+
+// Before the first read of a call that starts with composition characters held: looks
+// ahead whether the input continues them (continues: the reader goes on with them).
+// If not, writes them as ordinary characters, all or nothing, and releases them (written),
+// or leaves them held with status E2BIG when they do not fit (no_room). Nothing is consumed.
+held_compose settle_held_compose(iconv_state *st, const char *inbuf, size_t inbytesleft,
+                                 char **outbuf, size_t *outbytesleft);
 
 // The call without input: writes what is held and the target's reset sequence, then
 // returns both encodings to their initial state.
