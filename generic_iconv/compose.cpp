@@ -151,8 +151,7 @@ held_compose settle_held_compose(iconv_state *st, const char *inbuf, size_t inby
     ICV_CHECK(held > 0 && held < SEQ_MAX && inbytesleft > 0);
 
     if (st->compose_tab != nullptr && st->compose_on_output == 0) {
-        const scan_result s =
-            scan(st, reinterpret_cast<const unsigned char *>(inbuf), inbytesleft);
+        const scan_result s = scan(st, reinterpret_cast<const unsigned char *>(inbuf), inbytesleft);
         st->compose_buf_len = held;
         st->status = 0; // an error of the first read is met again by the reader
         // The read-ahead is repeated by the reader, or the characters are read afresh.

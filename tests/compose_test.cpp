@@ -44,11 +44,13 @@ TEST(ComposeInput, SingleCall)
         with({"no sequence", 0, {conv(T("ac"), "61 63")}}, AB),
         with({"sequence after a failed start", 0, {conv(T("aab"), "61 A4 40")}}, AB),
         with({"mark ends the match", 0, {conv(T("a") + mark + T("b"), "61 62")}}, AB),
-        with({"illegal value after the start", 0,
+        with({"illegal value after the start",
+              0,
               {conv(T("a") + illegal + T("b"), "61", 8, FAIL, EILSEQ)}},
              AB),
         with({"illegal value last", 0, {conv(T("a") + illegal, "61", 4, FAIL, EILSEQ)}}, AB),
-        with({"illegal value replaced", BHV_SUBST_ILLEGAL,
+        with({"illegal value replaced",
+              BHV_SUBST_ILLEGAL,
               {conv(T("a") + illegal + T("b"), "61 3F 62")}},
              AB),
         with({"first entry that fits decides", 0, {conv(T("abc"), "A4 42")}}, ABC_AB),
@@ -58,7 +60,8 @@ TEST(ComposeInput, SingleCall)
         with({"shorter entry first, longer never completes", 0, {conv(T("abc"), "A4 40 63")}},
              AB_ABC),
         with({"neither use active", 0, {conv(T("ab"), "61 62")}}, AB, 2),
-        with({"sequence does not fit", 0,
+        with({"sequence does not fit",
+              0,
               {conv_room(T("xab"), 2, "78", 8, FAIL, E2BIG), conv(T("ab"), "A4 40")}},
              AB),
     };
@@ -73,52 +76,64 @@ TEST(ComposeInput, HeldAcrossCalls)
     const scenario cases[] = {
         with({"completed by the next call", 0, {conv(T("a"), ""), conv(T("b"), "A4 40")}}, AB),
         with({"flushed", 0, {conv(T("a"), ""), flush(ROOM, "61"), flush(ROOM, "")}}, AB),
-        with({"flush with no room", 0, {conv(T("a"), ""), flush(0, "", FAIL, E2BIG), flush(1, "61")}},
+        with({"flush with no room",
+              0,
+              {conv(T("a"), ""), flush(0, "", FAIL, E2BIG), flush(1, "61")}},
              AB),
         with({"mark at the end keeps it", 0, {conv(T("a") + mark, ""), conv(T("b"), "A4 40")}}, AB),
-        with({"reset without output keeps it", 0,
+        with({"reset without output keeps it",
+              0,
               {conv(T("a"), ""), reset_no_output(), conv(T("b"), "A4 40")}},
              AB),
         // Held characters that the next call does not complete come out first.
         with({"not completed", 0, {conv(T("a"), ""), conv(T("c"), "61 63")}}, AB),
-        with({"not completed, the next one starts a sequence", 0,
+        with({"not completed, the next one starts a sequence",
+              0,
               {conv(T("a"), ""), conv(T("ab"), "61 A4 40")}},
              AB),
         with({"two held, not completed", 0, {conv(T("ab"), ""), conv(T("d"), "61 62 64")}}, ABC_AB),
-        with({"not completed, no room", 0,
+        with({"not completed, no room",
+              0,
               {conv(T("ab"), ""), conv_room(T("d"), 1, "", 4, FAIL, E2BIG),
                conv_room(T("d"), 3, "61 62 64", 0, 0, 0)}},
              ABC_AB),
-        with({"held characters use the last room", 0,
+        with({"held characters use the last room",
+              0,
               {conv(T("a"), ""), conv_room(T("cb"), 1, "61", 8, FAIL, E2BIG),
                conv(T("cb"), "63 62")}},
              AB),
-        with({"held, then a mark and more", 0,
-              {conv(T("a"), ""), conv(mark + T("b"), "61 62")}},
+        with({"held, then a mark and more", 0, {conv(T("a"), ""), conv(mark + T("b"), "61 62")}},
              AB),
-        with({"held, then an illegal value", 0,
+        with({"held, then an illegal value",
+              0,
               {conv(T("a"), ""), conv(illegal, "61", 4, FAIL, EILSEQ)}},
              AB),
-        with({"held, then an illegal value replaced", BHV_SUBST_ILLEGAL,
+        with({"held, then an illegal value replaced",
+              BHV_SUBST_ILLEGAL,
               {conv(T("a"), ""), conv(illegal + T("b"), "61 3F 62")}},
              AB),
-        with({"held, then an incomplete character", 0,
+        with({"held, then an incomplete character",
+              0,
               {conv(T("a"), ""), conv(T("b").substr(0, 3), "61", 3, FAIL, EINVAL)}},
              AB),
         // An escape the next call begins with comes after the held character.
-        with({"held, then an escape", BHV_UNHEX_ILLEGAL,
+        with({"held, then an escape",
+              BHV_UNHEX_ILLEGAL,
               {conv(T("a"), ""), conv(T("IL--41"), "61 41")}},
              AB),
         // The escape lookahead was done where the held sequence began.
-        with({"held, continued by an escape's first character", BHV_UNHEX_ILLEGAL,
+        with({"held, continued by an escape's first character",
+              BHV_UNHEX_ILLEGAL,
               {conv(T("a"), ""), conv(T("IL--41"), "A4 40 4C 2D 2D 34 31")}},
              AI),
         // The sequence completed with held characters does not fit: they stay held.
-        with({"completed sequence does not fit", 0,
+        with({"completed sequence does not fit",
+              0,
               {conv(T("a"), ""), conv_room(T("b"), 1, "", 4, FAIL, E2BIG),
                conv_room(T("b"), 2, "A4 40", 0, 0, 0)}},
              AB),
-        with({"completed sequence does not fit, then flushed", 0,
+        with({"completed sequence does not fit, then flushed",
+              0,
               {conv(T("a"), ""), conv_room(T("b"), 1, "", 4, FAIL, E2BIG), flush(ROOM, "61")}},
              AB),
     };
@@ -159,7 +174,8 @@ TEST(ComposeOutput, ExpandsComposedCodes)
         out({"members in order", 0, {conv(T("x"), "A4 40 41 42")}}),
         out({"no entry", 0, {conv(T("ayb"), "61 62")}}),
         out({"entry without members", 0, {conv(T("azb"), "61 62")}}),
-        out({"a member does not fit", 0,
+        out({"a member does not fit",
+             0,
              {conv_room(T("ax"), 4, "61", 4, FAIL, E2BIG), conv(T("x"), "A4 40 41 42")}}),
         out({"not expanded when off", 0, {conv(T("x"), "FF FF 00 01")}}, 2),
     };
@@ -217,8 +233,8 @@ TEST(ComposeProperty, CutsAtCharactersGiveTheWholeConversion)
             e.st->compose_tab_len = 4;
             const std::string got = test::convert_in_pieces(
                 e, input, generate_cuts(g, input.size(), 4), [&] { return 1 + g.below(3); });
-            ASSERT_EQ(test::hex(got), test::hex(expected)) << "case " << n << " input "
-                                                           << test::hex(input);
+            ASSERT_EQ(test::hex(got), test::hex(expected))
+                << "case " << n << " input " << test::hex(input);
         }
     }
 }
@@ -228,8 +244,8 @@ TEST(ComposeProperty, CutsAtCharactersGiveTheWholeConversion)
 TEST(ComposeProperty, NoCutLosesOrReordersACharacter)
 {
     static constexpr compose_entry TAB[] = {
-        {{'a', 'b', 'c'}, 3, 0x4E01}, {{'a', 'b'}, 2, 0x4E00},         {{'b', 'c'}, 2, 0x4E03},
-        {{'c', 'a', 'b', 'd'}, 4, 0x4E09}, {{'e'}, 1, 0x4E5D},         {{}, 0, 0x4E8C},
+        {{'a', 'b', 'c'}, 3, 0x4E01},      {{'a', 'b'}, 2, 0x4E00}, {{'b', 'c'}, 2, 0x4E03},
+        {{'c', 'a', 'b', 'd'}, 4, 0x4E09}, {{'e'}, 1, 0x4E5D},      {{}, 0, 0x4E8C},
         {{'d', 'd', 'd', 'd'}, 4, 0x4E86},
     };
     constexpr uint32_t TAB_LEN = sizeof(TAB) / sizeof(TAB[0]);
@@ -282,8 +298,8 @@ TEST(ComposeProperty, NoCutLosesOrReordersACharacter)
                 test::convert_in_pieces(e, input, cuts, [&] { return 1 + g.below(3); });
             std::vector<uint32_t> chars;
             ASSERT_TRUE(decode(got, &chars)) << test::hex(got);
-            ASSERT_EQ(chars, expected) << "case " << n << " input " << test::hex(input) << " got "
-                                       << test::hex(got);
+            ASSERT_EQ(chars, expected)
+                << "case " << n << " input " << test::hex(input) << " got " << test::hex(got);
         }
     }
 }

@@ -32,18 +32,23 @@ TEST(EscapeRestore, SingleCall)
         {"other prefix is text", ILL, {conv(T("NI--41"), "4E 49 2D 2D 34 31")}},
         {"non-identical prefix", NONID, {conv(T("NI--41IL--42"), "41 49 4C 2D 2D 34 32")}},
         {"both prefixes", ILL | NONID, {conv(T("NI--41IL--42"), "41 42")}},
-        {"escape between characters", ILL,
+        {"escape between characters",
+         ILL,
          {conv(U({0x4E00}) + T("IL--7e") + U({0x4E00}), "A4 40 7E A4 40")}},
         // The illegal value ends the candidate and then fails as ordinary input.
-        {"illegal value inside", ILL,
+        {"illegal value inside",
+         ILL,
          {conv(T("IL") + U({0xD800}) + T("--41"), "49 4C", 20, FAIL, EILSEQ)}},
-        {"illegal value inside, dropped", ILL | BHV_DROP_ILLEGAL,
+        {"illegal value inside, dropped",
+         ILL | BHV_DROP_ILLEGAL,
          {conv(T("IL") + U({0xD800}) + T("--41"), "49 4C 2D 2D 34 31")}},
-        {"byte-order mark inside", ILL,
+        {"byte-order mark inside",
+         ILL,
          {conv(T("IL") + U({0xFEFF}) + T("--41"), "49 4C 2D 2D 34 31")}},
         // Only the non-identical character counts; the restored byte does not.
         {"restored bytes are not counted", ILL, {conv(T("IL--41") + U({0xE9}), "41 3F", 0, 4)}},
-        {"one byte of room", ILL,
+        {"one byte of room",
+         ILL,
          {conv_room(T("IL--41IL--42"), 1, "41", 24, FAIL, E2BIG), conv(T("IL--42"), "42")}},
         {"room used up by the byte", ILL, {conv_room(T("IL--41"), 1, "41", 0, 0, 0)}},
     };
@@ -60,40 +65,54 @@ TEST(EscapeRestore, HeldAcrossCalls)
         {"given up by the next call", ILL, {conv(T("IL"), ""), conv(T("-x"), "49 4C 2D 78")}},
         // The character at which held ones fail starts an escape of its own.
         {"escape right after a held start", ILL, {conv(T("I"), ""), conv(T("IL--41"), "49 41")}},
-        {"held, then an escape after text", ILL,
+        {"held, then an escape after text",
+         ILL,
          {conv(T("IL-"), ""), conv(T("xIL--41"), "49 4C 2D 78 41")}},
-        {"no room for the held characters", ILL,
+        {"no room for the held characters",
+         ILL,
          {conv(T("IL"), ""), conv_room(T("-x"), 1, "", 8, FAIL, E2BIG),
           conv_room(T("-x"), 4, "49 4C 2D 78", 0, 0, 0)}},
         // Writing the held characters took the last byte: the escape waits for the next call.
-        {"held characters use the last room", ILL,
+        {"held characters use the last room",
+         ILL,
          {conv(T("I"), ""), conv_room(T("IL--41"), 1, "49", 24, FAIL, E2BIG),
           conv(T("IL--41"), "41")}},
-        {"held, then an incomplete character", ILL,
+        {"held, then an incomplete character",
+         ILL,
          {conv(T("IL"), ""), conv(T("-").substr(0, 2), "49 4C", 2, FAIL, EINVAL)}},
-        {"held, then an illegal value", ILL,
+        {"held, then an illegal value",
+         ILL,
          {conv(T("IL"), ""), conv(U({0xD800}) + T("-"), "49 4C", 8, FAIL, EILSEQ)}},
-        {"flush with too little room", ILL,
+        {"flush with too little room",
+         ILL,
          {conv(T("IL-"), ""), flush(2, "", FAIL, E2BIG), flush(3, "49 4C 2D"), flush(ROOM, "")}},
-        {"flush after a failed call", ILL,
+        {"flush after a failed call",
+         ILL,
          {conv(T("IL-"), ""), conv_room(T("X"), 2, "", 4, FAIL, E2BIG), flush(3, "49 4C 2D")}},
-        {"reset without output keeps them", ILL,
+        {"reset without output keeps them",
+         ILL,
          {conv(T("IL-"), ""), reset_no_output(), conv(T("-41"), "41")}},
         // Restoration switched off while characters are held: they still come out first.
-        {"flags cleared", ILL,
+        {"flags cleared",
+         ILL,
          {conv(T("IL-"), ""), set_flags(0), conv(T("-41"), "49 4C 2D 2D 34 31")}},
-        {"flags cleared, little room", ILL,
+        {"flags cleared, little room",
+         ILL,
          {conv(T("IL-"), ""), set_flags(0), conv_room(T("A"), 2, "", 4, FAIL, E2BIG),
           conv_room(T("A"), 3, "49 4C 2D", 4, FAIL, E2BIG), conv(T("A"), "41")}},
-        {"flags cleared, nothing held", ILL,
+        {"flags cleared, nothing held",
+         ILL,
          {conv(T("IL--41"), "41"), set_flags(0), conv(T("IL--41"), "49 4C 2D 2D 34 31")}},
         // The I of a held NI starts an escape of the other kind.
-        {"second held character starts an escape", ILL | NONID,
+        {"second held character starts an escape",
+         ILL | NONID,
          {conv(T("NI"), ""), conv(T("L--72"), "4E 72")}},
-        {"second held character starts an escape, little room", ILL | NONID,
+        {"second held character starts an escape, little room",
+         ILL | NONID,
          {conv(T("NI"), ""), conv_room(T("L--72"), 1, "4E", 20, FAIL, E2BIG),
           conv(T("L--72"), "72")}},
-        {"the prefix's flag cleared", ILL | NONID,
+        {"the prefix's flag cleared",
+         ILL | NONID,
          {conv(T("NI-"), ""), set_flags(ILL), conv(T("-41IL--42"), "4E 49 2D 2D 34 31 42")}},
     };
     for (const scenario &s : cases)
@@ -105,8 +124,15 @@ TEST(EscapeRestore, HeldAcrossCalls)
 TEST(EscapeRestore, EverySplitAtCharacters)
 {
     const std::string inputs[] = {
-        T("IL--41"), T("IL--A4IL--0a"), T("IIL--41"), T("IL-x4"), T("IL--4G"),
-        T("NI--41IL--42"), T("IL-IL--4"), T("xNI--7fI"), T("IL") + U({0xFEFF}) + T("--41"),
+        T("IL--41"),
+        T("IL--A4IL--0a"),
+        T("IIL--41"),
+        T("IL-x4"),
+        T("IL--4G"),
+        T("NI--41IL--42"),
+        T("IL-IL--4"),
+        T("xNI--7fI"),
+        T("IL") + U({0xFEFF}) + T("--41"),
         U({0x4E00}) + T("IL--41") + U({0xE9}),
     };
     for (const std::string &input : inputs) {
@@ -117,9 +143,10 @@ TEST(EscapeRestore, EverySplitAtCharacters)
             for (size_t j = i; j <= input.size(); j += 4)
                 for (size_t room : {1, 2, 3}) {
                     test::engine_state e(ILL | NONID);
-                    std::string got = test::convert_in_pieces(e, input, {i, j}, [&] { return room; });
-                    ASSERT_EQ(test::hex(got), test::hex(expected)) << "cuts " << i << " " << j
-                                                                   << " room " << room;
+                    std::string got =
+                        test::convert_in_pieces(e, input, {i, j}, [&] { return room; });
+                    ASSERT_EQ(test::hex(got), test::hex(expected))
+                        << "cuts " << i << " " << j << " room " << room;
                 }
     }
 }
@@ -256,9 +283,11 @@ std::vector<token> tokens_of(uint32_t flags, const std::vector<uint32_t> &cps)
     };
     std::vector<token> tokens;
     for (size_t p = 0; p < cps.size();) {
-        if (((flags & ILL) && is_escape_at(p, "IL--")) || ((flags & NONID) && is_escape_at(p, "NI--"))) {
-            token t{true, std::string(1, static_cast<char>(ascii_hex(cps[p + 4]) * 16 +
-                                                           ascii_hex(cps[p + 5]))),
+        if (((flags & ILL) && is_escape_at(p, "IL--")) ||
+            ((flags & NONID) && is_escape_at(p, "NI--"))) {
+            token t{true,
+                    std::string(
+                        1, static_cast<char>(ascii_hex(cps[p + 4]) * 16 + ascii_hex(cps[p + 5]))),
                     ""};
             for (size_t k = 0; k < 6; ++k)
                 t.text += alone(flags, cps[p + k]);

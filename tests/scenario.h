@@ -3,6 +3,7 @@
 #ifndef TESTS_SCENARIO_H
 #define TESTS_SCENARIO_H
 
+#include "generic_iconv/icv.h"
 #include "tests/engine_state.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,16 @@ namespace scenario_steps {
 constexpr size_t ROOM = 256;
 
 // UCS-4BE of ASCII text, and of code points.
-inline std::string T(const char *text) { return ucs4_text(text); }
-inline std::string U(std::initializer_list<uint32_t> cps) { return ucs4(cps); }
+inline std::string T(const char *text)
+{
+    return ucs4_text(text);
+}
+inline std::string U(std::initializer_list<uint32_t> cps)
+{
+    return ucs4(cps);
+}
 
-// One call of a scenario.
+// One call of a scenario; set_flags is the control request that sets the flags.
 struct step {
     enum kind_t { convert, flush, reset_no_output, set_flags } kind;
     std::string input; // convert
@@ -45,8 +52,14 @@ inline step flush(size_t room, const char *out, size_t result = 0, int err = 0)
 {
     return {step::flush, "", room, out, result, err, 0};
 }
-inline step reset_no_output() { return {step::reset_no_output, "", 0, "", 0, 0, 0}; }
-inline step set_flags(uint32_t flags) { return {step::set_flags, "", flags, "", 0, 0, 0}; }
+inline step reset_no_output()
+{
+    return {step::reset_no_output, "", 0, "", 0, 0, 0};
+}
+inline step set_flags(uint32_t flags)
+{
+    return {step::set_flags, "", flags, "", 0, 0, 0};
+}
 
 } // namespace scenario_steps
 
@@ -74,7 +87,8 @@ inline void run(const scenario &s)
         const step &p = s.steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         if (p.kind == step::set_flags) {
-            e.st->flags = static_cast<uint32_t>(p.room);
+            int flags = static_cast<int>(p.room);
+            EXPECT_EQ(_icv_iconvctl(e.st, CTL_SET_BEHAVIOR, &flags), 0);
             continue;
         }
         if (p.kind == step::reset_no_output) {
