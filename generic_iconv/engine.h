@@ -60,7 +60,8 @@ hex_outcome restore_hex_escape(iconv_state *st, const char **inbuf, size_t *inby
 // complete a sequence is reported alone, what was read after it staying unconsumed. When
 // the input ends inside a possible sequence it holds those characters in compose_buf,
 // consumes everything and reports no character. Characters held from an earlier call must
-// be continued by this input: settle_held_compose runs first.
+// be continued by this input: settle_held_compose runs first. The loop holds them again
+// when the character they were completed into is not consumed.
 size_t generic_read_compose_char(iconv_state *st, const unsigned char *inbuf, size_t inbytesleft,
                                  uint32_t *inc);
 
