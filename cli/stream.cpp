@@ -174,11 +174,11 @@ bool convert_stream(stream_converter *c, int fd, const char *name)
                     name, at);
         else if (stop == EILSEQ)
             fprintf(stderr,
-                    "icvconv: %s: cannot convert: illegal input at byte offset %" PRIu64 "\n",
-                    name, at);
+                    "icvconv: %s: cannot convert: illegal input at byte offset %" PRIu64 "\n", name,
+                    at);
         else if (stop != 0 && stop != EINVAL)
-            fprintf(stderr, "icvconv: %s: cannot convert at byte offset %" PRIu64 ": %s\n",
-                    name, at, strerror(stop));
+            fprintf(stderr, "icvconv: %s: cannot convert at byte offset %" PRIu64 ": %s\n", name,
+                    at, strerror(stop));
         else {
             // All consumed, or an incomplete character carried into the next read.
             memmove(in, p, left);

@@ -41,8 +41,8 @@ ICVFW_API icvfw_conv *icvfw_open(const char *from, const char *to, int flags,
     if (cd == MODULE_OPEN_FAILED) {
         const int e = errno != 0 ? errno : EIO; // a module that gives no reason
         icvfw::unload_module(&m);
-        icvfw::set_error(error, ICVFW_OPEN_FAILED, e, "%s cannot open the conversion: %s",
-                         m.file, strerror(e));
+        icvfw::set_error(error, ICVFW_OPEN_FAILED, e, "%s cannot open the conversion: %s", m.file,
+                         strerror(e));
         return nullptr;
     }
     auto *c = static_cast<icvfw_conv *>(malloc(sizeof(icvfw_conv)));
@@ -58,8 +58,8 @@ ICVFW_API icvfw_conv *icvfw_open(const char *from, const char *to, int flags,
     return c;
 }
 
-ICVFW_API size_t icvfw_iconv(icvfw_conv *cd, const char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft)
+ICVFW_API size_t icvfw_iconv(icvfw_conv *cd, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                             size_t *outbytesleft)
 {
     if (cd == nullptr) {
         errno = EBADF;
@@ -89,9 +89,9 @@ ICVFW_API int icvfw_close(icvfw_conv *cd)
     return 0;
 }
 
-ICVFW_API size_t icvfw_iconvstr(const char *from, const char *to, int flags,
-                                const char *module_dir, const char *inarray, size_t *inlen,
-                                char *outarray, size_t *outlen, icvfw_error *error)
+ICVFW_API size_t icvfw_iconvstr(const char *from, const char *to, int flags, const char *module_dir,
+                                const char *inarray, size_t *inlen, char *outarray, size_t *outlen,
+                                icvfw_error *error)
 {
     icvfw::module m;
     if (!icvfw::load_module(from, to, module_dir, &m, error))

@@ -92,8 +92,8 @@ ICVFW_API icvfw_conv *icvfw_open(const char *from, const char *to, int flags,
  * (illegal input), the pointers and counts showing what was done. A call that returns
  * -1 reports no count for the characters it did convert.
  */
-ICVFW_API size_t icvfw_iconv(icvfw_conv *cd, const char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft);
+ICVFW_API size_t icvfw_iconv(icvfw_conv *cd, const char **inbuf, size_t *inbytesleft, char **outbuf,
+                             size_t *outbytesleft);
 
 /* Reads or changes the behaviour flags (ICVFW_CTL_*); 0, or -1 with errno set. */
 ICVFW_API int icvfw_iconvctl(icvfw_conv *cd, int request, void *arg);
@@ -107,9 +107,9 @@ ICVFW_API int icvfw_close(icvfw_conv *cd);
  * The module's result, or -1 with errno set; error as for icvfw_open when the module
  * cannot be opened (error->status is ICVFW_OK when the conversion itself failed).
  */
-ICVFW_API size_t icvfw_iconvstr(const char *from, const char *to, int flags,
-                                const char *module_dir, const char *inarray, size_t *inlen,
-                                char *outarray, size_t *outlen, icvfw_error *error);
+ICVFW_API size_t icvfw_iconvstr(const char *from, const char *to, int flags, const char *module_dir,
+                                const char *inarray, size_t *inlen, char *outarray, size_t *outlen,
+                                icvfw_error *error);
 
 /* Called once per installed pair; a non-zero result stops the listing. */
 typedef int (*icvfw_pair_fn)(const char *from, const char *to, void *ctx);
@@ -119,8 +119,7 @@ typedef int (*icvfw_pair_fn)(const char *from, const char *to, void *ctx);
  * ordered by file name. 0 when all were listed; fn's non-zero result when it stopped
  * the listing; -1 with errno set (and error filled) when the directory cannot be read.
  */
-ICVFW_API int icvfw_list(const char *module_dir, icvfw_pair_fn fn, void *ctx,
-                         icvfw_error *error);
+ICVFW_API int icvfw_list(const char *module_dir, icvfw_pair_fn fn, void *ctx, icvfw_error *error);
 
 /*
  * The default module directory: the build tree's module folder when this library is the

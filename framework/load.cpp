@@ -14,21 +14,20 @@ namespace icvfw {
 
 void set_error(icvfw_error *error, icvfw_status status, int errnum, const char *fmt, ...)
 {
+    va_list ap;
+    va_start(ap, fmt);
     if (error != nullptr) {
         error->status = status;
-        va_list ap;
-        va_start(ap, fmt);
         vsnprintf(error->message, sizeof error->message, fmt, ap);
-        va_end(ap);
     }
+    va_end(ap);
     errno = errnum;
 }
 
 namespace {
 
 // The canonical form of a requested name; false (error set) when the name is not acceptable.
-bool requested_name(const char *name, const char *role, char out[CANON_SIZE],
-                    icvfw_error *error)
+bool requested_name(const char *name, const char *role, char out[CANON_SIZE], icvfw_error *error)
 {
     const size_t len = name == nullptr ? 0 : strnlen(name, ICVFW_NAME_MAX + 1);
     if (name == nullptr || !valid_name(name, len)) {

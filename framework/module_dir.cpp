@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if !defined(ICVFW_BUILD_LIB_DIR) || !defined(ICVFW_BUILD_MODULE_DIR) ||                       \
+#if !defined(ICVFW_BUILD_LIB_DIR) || !defined(ICVFW_BUILD_MODULE_DIR) ||                           \
     !defined(ICVFW_INSTALL_MODULE_DIR) || !defined(ICVFW_LIB_TO_MODULES)
 #error "the build defines where the library and the modules are"
 #endif
@@ -22,7 +22,9 @@ struct directory {
 };
 
 // An address inside this library.
-void inside_this_library() {}
+void inside_this_library()
+{
+}
 
 directory find_default()
 {

@@ -11,8 +11,8 @@ namespace {
 
 constexpr bool name_char(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 constexpr char upper(char c)
@@ -91,7 +91,7 @@ void quote_name(const char *name, char *out, size_t out_size)
     };
     put("\"");
     size_t i = 0;
-    for (; name[i] != '\0' && i < SHOWN_MAX; ++i) {
+    for (; i < SHOWN_MAX && name[i] != '\0'; ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         char piece[5];
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
