@@ -44,6 +44,7 @@ inline run_result run_process(const std::vector<std::string> &argv, const source
     if (pid < 0)
         std::abort();
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL); // as a shell starts it, not as this test ignores it
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
