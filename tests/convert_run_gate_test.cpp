@@ -39,7 +39,7 @@ int same_inc(uint32_t *out, uint32_t inc)
     return 1;
 }
 
-const compose_entry NO_ENTRIES[1] = {};
+const compose_entry XY[1] = {{{'X', 'Y', 0, 0}, 2, 0xFFFF0001}};
 
 struct state {
     iconv_state *st;
@@ -111,18 +111,17 @@ TEST(ConvertRunGate, NotCalledWhileAModeSeesCharactersOneAtATime)
          [](iconv_state *st) { st->flags = BHV_UNHEX_ILLEGAL; }, ab},
         {"restoring NI-- escapes", &ucs4be_desc, &big5_desc,
          [](iconv_state *st) { st->flags = BHV_UNHEX_NON_ID; }, ab},
-        {"escape characters held", &ucs4be_desc, &big5_desc,
+        {"composition on input", &ucs4be_desc, &big5_desc,
          [](iconv_state *st) {
-             st->hex_buf[0] = 'I';
-             st->hex_buf_len = 1;
+             st->compose_tab = XY;
+             st->compose_tab_len = 1;
          },
          ab},
-        {"composition table", &ucs4be_desc, &big5_desc,
-         [](iconv_state *st) { st->compose_tab = NO_ENTRIES; }, ab},
-        {"composition characters held", &ucs4be_desc, &big5_desc,
+        {"composition on output", &ucs4be_desc, &big5_desc,
          [](iconv_state *st) {
-             st->compose_buf[0] = 'A';
-             st->compose_buf_len = 1;
+             st->compose_tab = XY;
+             st->compose_tab_len = 1;
+             st->compose_on_output = 1;
          },
          ab},
         {"direct converter", &ucs4be_desc, &big5_desc,
@@ -139,6 +138,19 @@ TEST(ConvertRunGate, NotCalledWhileAModeSeesCharactersOneAtATime)
         EXPECT_EQ(shortcut_calls, 0);
         EXPECT_EQ(c.out.find('#'), std::string::npos);
     }
+}
+
+// Held escape characters are written at the next character, which takes the per-character
+// path; the shortcut may take the one after.
+TEST(ConvertRunGate, HeldEscapeCharactersKeepTheNextCharacterOnThePerCharacterPath)
+{
+    state s(&ucs4be_desc, &big5_desc, [](iconv_state *st) {
+        st->hex_buf[0] = 'I';
+        st->hex_buf_len = 1;
+    });
+    test::call_result r = run(s.st, ucs4_text("AB"), 16, 10);
+    EXPECT_EQ(r.out, "IA#");
+    EXPECT_EQ(shortcut_calls, 1);
 }
 
 // Saved raw bytes belong to the current character: it takes the per-character path, which
