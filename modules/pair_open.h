@@ -1,5 +1,5 @@
 // What a pair binding's _icv_open does with its two descriptors: a zero-filled state with
-// the source and target set, the engine opened on it.
+// the source and target set (and the pair's shortcut, if it has one), the engine opened on it.
 #ifndef MODULES_PAIR_OPEN_H
 #define MODULES_PAIR_OPEN_H
 
@@ -10,7 +10,8 @@
 #include <stdlib.h>
 
 // The state, or the all-ones pointer value with errno set (ENOMEM, or as the engine left it).
-inline void *icv_open_pair(const encoding_desc *from, const encoding_desc *to)
+inline void *icv_open_pair(const encoding_desc *from, const encoding_desc *to,
+                           icv_convert_run_fn convert_run = nullptr)
 {
     void *const failed = reinterpret_cast<void *>(~static_cast<uintptr_t>(0));
     iconv_state *st = static_cast<iconv_state *>(calloc(1, sizeof(iconv_state)));
@@ -20,6 +21,7 @@ inline void *icv_open_pair(const encoding_desc *from, const encoding_desc *to)
     }
     st->from_enc = from;
     st->to_enc = to;
+    st->convert_run = convert_run;
     if (!_generic_iconv_open(st)) {
         int saved_errno = errno; // closing may change it
         _icv_close(st);
