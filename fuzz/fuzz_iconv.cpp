@@ -37,19 +37,19 @@ struct setup {
 };
 
 struct step {
-    size_t piece;    // bytes added to the input when the caller has used up what it gave
-    size_t room;     // output room of the call
-    bool reset;      // a reset without output buffer follows the call
+    size_t piece; // bytes added to the input when the caller has used up what it gave
+    size_t room;  // output room of the call
+    bool reset;   // a reset without output buffer follows the call
 };
 
 // What an application sees of a whole conversion.
 struct transcript {
-    std::string conv;              // bytes written by the conversion calls
-    std::string flushed;           // bytes written by the flush
-    std::vector<size_t> skipped;   // input positions of the illegal characters stepped over
-    size_t consumed = 0;           // input consumed when the conversion ended
-    int final_err = 0;             // 0, or EINVAL for an incomplete last character
-    size_t nonid = 0;              // sum of nonid_count over the calls
+    std::string conv;            // bytes written by the conversion calls
+    std::string flushed;         // bytes written by the flush
+    std::vector<size_t> skipped; // input positions of the illegal characters stepped over
+    size_t consumed = 0;         // input consumed when the conversion ended
+    int final_err = 0;           // 0, or EINVAL for an incomplete last character
+    size_t nonid = 0;            // sum of nonid_count over the calls
     size_t e2big_calls = 0;
 };
 
@@ -213,8 +213,8 @@ transcript run(const setup &s, const std::string &in, const std::vector<step> &p
 }
 
 // Values a transliteration may return: ones BIG5 has, ones it lacks, NUL and non-characters.
-constexpr uint32_t TRANSLIT_VALUES[] = {0x41, 0x4E00, 0x3000, 0xE9, 0x00, 0x7F, 0x80,
-                                        0xD800, 0xFFFF, 0x10FFFF, 0xFFFFFFFF};
+constexpr uint32_t TRANSLIT_VALUES[] = {0x41, 0x4E00, 0x3000, 0xE9,     0x00,      0x7F,
+                                        0x80, 0xD800, 0xFFFF, 0x10FFFF, 0xFFFFFFFF};
 
 void choose_translit(FuzzedDataProvider &fdp)
 {

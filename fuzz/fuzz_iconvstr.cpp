@@ -57,8 +57,8 @@ uint32_t be32(const std::string &s, size_t i)
 outcome expected(const std::string &in, int flags)
 {
     const int f = flags & (BHV_SKIP_NUL | BHV_SUBST_ILLEGAL);
-    std::string chars;           // the characters the handle converts
-    std::vector<size_t> origin;  // where each of them starts in `in`
+    std::string chars;          // the characters the handle converts
+    std::vector<size_t> origin; // where each of them starts in `in`
     size_t end = in.size() / 4 * 4;
     bool nul = false;
     for (size_t i = 0; i < end; i += 4) {

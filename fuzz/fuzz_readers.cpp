@@ -18,8 +18,14 @@ namespace {
 
 constexpr size_t FAILED = static_cast<size_t>(-1);
 
-bool is_lead(unsigned c) { return c >= 0xA1 && c <= 0xFE; }
-bool is_trail(unsigned c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+bool is_lead(unsigned c)
+{
+    return c >= 0xA1 && c <= 0xFE;
+}
+bool is_trail(unsigned c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
+}
 
 uint32_t dense(unsigned lead, unsigned trail)
 {

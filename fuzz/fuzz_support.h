@@ -13,8 +13,7 @@
 #include <cstring>
 #include <string>
 
-#define FUZZ_CHECK(cond)                                                                       \
-    ((cond) ? (void)0 : ::fuzz::fail(#cond, __FILE__, __LINE__))
+#define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::fuzz::fail(#cond, __FILE__, __LINE__))
 
 namespace fuzz {
 
@@ -27,7 +26,7 @@ namespace fuzz {
 // size bytes of caller memory between two guard zones. The guards hold a pattern and are
 // poisoned: AddressSanitizer stops on any access; check() also compares the pattern.
 class guarded {
-public:
+  public:
     static constexpr size_t GUARD = 32;
     static constexpr unsigned char PATTERN = 0xA5;
 
@@ -69,7 +68,7 @@ public:
         ASAN_POISON_MEMORY_REGION(base_ + GUARD + size_, GUARD);
     }
 
-private:
+  private:
     unsigned char *base_;
     size_t size_;
 };

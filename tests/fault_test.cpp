@@ -36,7 +36,7 @@ constexpr int CYCLES = 1000000;
 #endif
 
 class Fault : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_FALSE(translit_loaded()) << "the library must not be loaded before the test";
@@ -166,7 +166,8 @@ TEST_F(Fault, OddButAllowedTransliterations)
     };
     const std::string a440 = bytes("A4 40");
     const translit_case cases[] = {
-        {"eight two-byte values", 1, std::vector<uint32_t>(8, 0x4E00), 32, [&] {
+        {"eight two-byte values", 1, std::vector<uint32_t>(8, 0x4E00), 32,
+         [&] {
              std::string s;
              for (int i = 0; i < 8; ++i)
                  s += a440;
@@ -190,8 +191,8 @@ TEST_F(Fault, OddButAllowedTransliterations)
         EXPECT_EQ(hex(r.out), hex(c.out));
         // One byte short of the transliteration: nothing written, nothing consumed; with
         // the room it needs, written once.
-        const test::call_result tight = test::convert(m.iconv, cd, bytes("00 00 00 E9"),
-                                                      c.out.size() - 1);
+        const test::call_result tight =
+            test::convert(m.iconv, cd, bytes("00 00 00 E9"), c.out.size() - 1);
         if (c.out.size() > 1) {
             EXPECT_EQ(tight.result, FAIL);
             EXPECT_EQ(tight.err, E2BIG);
@@ -219,10 +220,10 @@ long resident_kib()
 }
 
 // A million opens and closes with the library present leave the module's allocations where
-// they were, the heap in use and the resident size within what the C library caches, and the library unloaded once the
-// test lets go of it. The test holds the library meanwhile, so that each open only adds a
-// reference (loading it a million times would take minutes); a reference left behind by
-// any cycle would keep it loaded at the end. A thousand cycles without the hold load and
+// they were, the heap in use and the resident size within what the C library caches, and the
+// library unloaded once the test lets go of it. The test holds the library meanwhile, so that each
+// open only adds a reference (loading it a million times would take minutes); a reference left
+// behind by any cycle would keep it loaded at the end. A thousand cycles without the hold load and
 // unload it for real.
 TEST_F(Fault, AMillionOpensAndClosesLeaveNothingBehind)
 {

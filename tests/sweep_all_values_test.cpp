@@ -215,7 +215,8 @@ TEST(SweepWide, EveryWideValue)
                         return fail(v, "single byte");
                 } else if (v >= 0x100 && v <= DENSE_LAST) {
                     const unsigned lead = 0xA1 + (v - 0x100) / 157;
-                    const unsigned trail = 0x40 + (v - 0x100) % 157 + ((v - 0x100) % 157 < 63 ? 0 : 0x22);
+                    const unsigned trail =
+                        0x40 + (v - 0x100) % 157 + ((v - 0x100) % 157 < 63 ? 0 : 0x22);
                     if (r != 2 || static_cast<unsigned char>(mb[0]) != lead ||
                         static_cast<unsigned char>(mb[1]) != trail || dense(lead, trail) != v ||
                         st.status != 0 || inc != (lead << 8 | trail))

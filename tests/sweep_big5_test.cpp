@@ -18,8 +18,14 @@ const std::string MODULE_PATH = std::string(ICV_MODULE_DIR) + "/UCS-4BE%BIG5.so"
 constexpr uint32_t NO_CHAR = 0xFFFFFFFF;
 constexpr uint32_t DENSE_LAST = 0x3AA5;
 
-bool is_lead(unsigned c) { return c >= 0xA1 && c <= 0xFE; }
-bool is_trail(unsigned c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+bool is_lead(unsigned c)
+{
+    return c >= 0xA1 && c <= 0xFE;
+}
+bool is_trail(unsigned c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
+}
 
 uint32_t dense(unsigned lead, unsigned trail)
 {
@@ -27,7 +33,7 @@ uint32_t dense(unsigned lead, unsigned trail)
 }
 
 class Sweep : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(m.load(MODULE_PATH));
@@ -76,8 +82,8 @@ TEST_F(Sweep, EveryByteSequenceThroughTheReader)
 
         for (unsigned b1 = 0; b1 < 256; ++b1) {
             SCOPED_TRACE(testing::Message() << std::hex << b0 << " " << b1);
-            const read_out r = read_big5(big5, {static_cast<unsigned char>(b0),
-                                                static_cast<unsigned char>(b1)});
+            const read_out r =
+                read_big5(big5, {static_cast<unsigned char>(b0), static_cast<unsigned char>(b1)});
             if (b0 < 0x80) {
                 ASSERT_TRUE(r.n == 1 && r.status == 0 && r.inc == b0);
                 continue;

@@ -25,8 +25,8 @@ constexpr size_t FAIL = static_cast<size_t>(-1);
 struct job {
     std::string in;
     int flags;
-    std::string out;    // conversion calls and flush, illegal characters stepped over
-    std::string str;    // _icv_iconvstr with ample room
+    std::string out; // conversion calls and flush, illegal characters stepped over
+    std::string str; // _icv_iconvstr with ample room
     size_t str_result;
     int str_err;
     size_t str_inlen;
@@ -35,9 +35,9 @@ struct job {
 // UCS-4BE text mixing every kind of character, and sometimes a partial last one.
 std::string make_text(std::mt19937 &rng)
 {
-    static const uint32_t pool[] = {0x41, 0x7A, 0x20, 0x4E00, 0x3000, 0xA7, 0xFF64, 0xE9,
-                                    0x20AC, 0x1F600, 0xD800, 0xFFFF, 0x80000000, 0xFEFF, 0,
-                                    0x49, 0x4C, 0x2D, 0x34, 0x31};
+    static const uint32_t pool[] = {0x41, 0x7A,   0x20,    0x4E00, 0x3000, 0xA7,       0xFF64,
+                                    0xE9, 0x20AC, 0x1F600, 0xD800, 0xFFFF, 0x80000000, 0xFEFF,
+                                    0,    0x49,   0x4C,    0x2D,   0x34,   0x31};
     std::string s;
     const size_t n = rng() % 64;
     for (size_t i = 0; i < n; ++i)
@@ -48,7 +48,7 @@ std::string make_text(std::mt19937 &rng)
 }
 
 class Threads : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(m.load(std::string(ICV_TEST_MODULE_DIR) + "/UCS-4BE%BIG5.so"));
