@@ -16,7 +16,6 @@ namespace {
 
 const std::string MODULE_PATH = std::string(ICV_MODULE_DIR) + "/UCS-4BE%BIG5.so";
 constexpr uint32_t NO_CHAR = 0xFFFFFFFF;
-constexpr uint32_t DENSE_LAST = 0x3AA5;
 
 bool is_lead(unsigned c)
 {
