@@ -2,6 +2,7 @@
 // producing a character; the byte order is always big-endian and no mark is written.
 #include "encodings/ucs4be.h"
 
+#include "encodings/ucs4be_state.h"
 #include "encodings/ucs_common.h"
 #include "generic_iconv/check.h"
 
@@ -57,9 +58,7 @@ size_t read_ucs4_char(iconv_state *st, const unsigned char *inbuf, size_t inbyte
         st->status = EINVAL;
         return 0;
     }
-    auto *ud = static_cast<unicode_udata *>(st->from_enc_udata);
-    if (ud != nullptr && (ud->word & ENDIANNESS_ASSIGNED) == 0)
-        set_endianness(&ud->word, inbuf);
+    ucs4be_note_read(st->from_enc_udata, inbuf);
 
     uint32_t v = (uint32_t{inbuf[0]} << 24) | (uint32_t{inbuf[1]} << 16) |
                  (uint32_t{inbuf[2]} << 8) | inbuf[3];
@@ -89,6 +88,13 @@ int output_ucs4_char(iconv_state *st, uint32_t inc, unsigned char *outbuf, size_
 }
 
 } // namespace
+
+void ucs4be_note_read(void *udata, const unsigned char *inbuf)
+{
+    auto *ud = static_cast<unicode_udata *>(udata);
+    if (ud != nullptr && (ud->word & ENDIANNESS_ASSIGNED) == 0)
+        set_endianness(&ud->word, inbuf);
+}
 
 extern "C" ICV_EXPORT const encoding_desc ucs4be_desc = {
     GENERIC_UCS4_NON_ID_CHARS,

@@ -90,7 +90,18 @@ extern "C" ICV_EXPORT size_t _generic_iconv(iconv_state *st, const char **inbuf,
     const encoding_desc *from = st->from_enc;
     uint32_t list[ICV_LIST_MAX];
 
+    // Composition characters held from an earlier call, while the character the reader
+    // completes with them is not yet consumed.
+    uint32_t held_seq[sizeof(st->compose_buf) / sizeof(uint32_t)];
+    uint32_t held_seq_len = 0;
+    const char *held_seq_at = nullptr;
+
     while (*inbytesleft > 0 && *outbytesleft > 0) {
+        // A pair's shortcut may take a run of ordinary characters first.
+        run_convert_shortcut(st, inbuf, inbytesleft, outbuf, outbytesleft);
+        if (*inbytesleft == 0 || *outbytesleft == 0)
+            break;
+
         const unsigned char *pos = reinterpret_cast<const unsigned char *>(*inbuf);
         uint32_t inc = ICV_NO_CHAR;
         size_t list_len = 0;
@@ -98,7 +109,21 @@ extern "C" ICV_EXPORT size_t _generic_iconv(iconv_state *st, const char **inbuf,
         if (from->save_udata != nullptr)
             from->save_udata(st->from_enc_udata);
 
-        if ((st->flags & UNHEX_FLAGS) != 0 || st->hex_buf_len != 0) {
+        // A sequence held from an earlier call either goes on in this input, and this
+        // character step continues the one that began there (whose escape lookahead is
+        // done), or its characters are written before anything of this input.
+        bool continues_held = false;
+        if (st->compose_buf_len != 0) {
+            ICV_CHECK(st->hex_buf_len == 0);
+            held_compose c = settle_held_compose(st, *inbuf, *inbytesleft, outbuf, outbytesleft);
+            if (c == held_compose::no_room)
+                break;
+            if (c == held_compose::written && *outbytesleft == 0)
+                break;
+            continues_held = c == held_compose::continues;
+        }
+
+        if (!continues_held && ((st->flags & UNHEX_FLAGS) != 0 || st->hex_buf_len != 0)) {
             hex_outcome h = restore_hex_escape(st, inbuf, inbytesleft, outbuf, outbytesleft);
             if (h == hex_outcome::restored)
                 continue;
@@ -109,6 +134,11 @@ extern "C" ICV_EXPORT size_t _generic_iconv(iconv_state *st, const char **inbuf,
                 break;
         }
 
+        if (continues_held) {
+            held_seq_len = st->compose_buf_len;
+            memcpy(held_seq, st->compose_buf, sizeof(held_seq));
+            held_seq_at = *inbuf;
+        }
         size_t n = read_one(st, pos, *inbytesleft, &inc);
         ICV_CHECK(n <= *inbytesleft);
 
@@ -151,6 +181,13 @@ extern "C" ICV_EXPORT size_t _generic_iconv(iconv_state *st, const char **inbuf,
         if (st->status == E2BIG)
             break;
         consume(st, inbuf, inbytesleft, n);
+    }
+
+    // The reader released held characters into a character that was not consumed: they
+    // are held again, so that a later call reads that character with them once more.
+    if (held_seq_at != nullptr && *inbuf == held_seq_at) {
+        memcpy(st->compose_buf, held_seq, sizeof(held_seq));
+        st->compose_buf_len = held_seq_len;
     }
 
     if (st->status != 0) {

@@ -92,6 +92,14 @@ typedef int (*icv_inc_to_inc_fn)(uint32_t *out, uint32_t inc);
 typedef int (*icv_translit_fn)(uint32_t *out, uint32_t *out_len, uint32_t *ucs4,
                                uint32_t ucs4_len);
 
+/*
+ * A pair's shortcut for runs of ordinary characters (optional; see convert_run in
+ * iconv_state). Converts whole characters from *inbuf to *outbuf and advances the four
+ * arguments past them, exactly as the per-character path would convert them one by one.
+ */
+typedef void (*icv_convert_run_fn)(iconv_state *st, const char **inbuf, size_t *inbytesleft,
+                                   char **outbuf, size_t *outbytesleft);
+
 /* One encoding: constant replacement data, then its table of operations. Optional members may be null. */
 typedef struct encoding_desc {
     const uint32_t *non_id_chars;   /* replacement, as UCS-4 values that are also this encoding's incs */
@@ -151,6 +159,19 @@ struct iconv_state {
     int32_t hex_buf_len;
     unsigned char raw_bytes[20]; /* raw bytes of the current character, when raw_len != 0 */
     uint32_t raw_len;
+    /*
+     * Optional, set by a pair binding that knows both encodings; null leaves every character
+     * to the per-character path. The loop calls it at the start of a character while no
+     * mode that looks at characters one at a time is in effect (escape restoration or held
+     * escape characters, composition, inc_to_inc, a wide side, one descriptor on both sides,
+     * saved raw bytes). It converts only characters that the per-character path would read,
+     * convert, write and consume without any policy, leaving output, buffer arguments and
+     * private states as that path would; it stops in front of any other character (illegal,
+     * not representable, a NUL that ends a one-shot conversion, incomplete, no room for it),
+     * or earlier, for that path to take. It never sets status, nonid_count or errno and
+     * writes nothing beyond the characters it converts.
+     */
+    icv_convert_run_fn convert_run;
 };
 
 /* Creates the private blocks and loads the transliteration library; 1 on success, 0 on failure. */

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +34,10 @@ extern "C" ICV_EXPORT int _generic_iconv_open(iconv_state *st)
 
     // Loading the library is not part of the outcome: keep errno as init_udata left it.
     int saved_errno = errno;
-    st->translit_lib = dlopen(icv_translit_path, RTLD_LAZY);
+    // An absent library is the common case: an existence check (with the rights dlopen
+    // would open it with) answers it for a fraction of what a failing dlopen costs.
+    if (faccessat(AT_FDCWD, icv_translit_path, F_OK, AT_EACCESS) == 0)
+        st->translit_lib = dlopen(icv_translit_path, RTLD_LAZY);
     if (st->translit_lib != nullptr)
         st->translit = reinterpret_cast<icv_translit_fn>(dlsym(st->translit_lib, "transliterate"));
     errno = saved_errno;

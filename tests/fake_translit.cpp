@@ -11,6 +11,7 @@ int g_result = 0;
 uint32_t g_values[8];
 uint32_t g_nvalues = 0;
 uint32_t g_count = 0;
+int g_leave_count = 0;
 std::atomic<unsigned> g_calls{0}; // calls may come from many threads at once
 } // namespace
 
@@ -22,6 +23,11 @@ fake_translit_set(int result, const uint32_t *values, uint32_t nvalues, uint32_t
     if (g_nvalues != 0)
         memcpy(g_values, values, g_nvalues * sizeof(uint32_t));
     g_count = count;
+}
+
+extern "C" __attribute__((visibility("default"))) void fake_translit_leave_count(int leave)
+{
+    g_leave_count = leave;
 }
 
 extern "C" __attribute__((visibility("default"))) unsigned fake_translit_calls(void)
@@ -36,6 +42,7 @@ transliterate(uint32_t *out, uint32_t *out_len, uint32_t *, uint32_t)
     // Fill the whole area, so that a caller reading past the reported count sees junk.
     for (int i = 0; i < 8; ++i)
         out[i] = i < static_cast<int>(g_nvalues) ? g_values[i] : 0xE9;
-    *out_len = g_count;
+    if (!g_leave_count)
+        *out_len = g_count;
     return g_result;
 }

@@ -39,15 +39,29 @@ std::set<std::string> defined_dynamic_symbols(const std::string &path)
     return names;
 }
 
-TEST(Symbols, ModuleExportsExactlyItsInterface)
+TEST(Symbols, EveryModuleExportsExactlyItsInterface)
 {
-    const std::set<std::string> expected = {
+    const std::set<std::string> base = {
         "_icv_open", "_icv_open_attr", "_icv_iconv", "_icv_close", "_icv_iconvstr",
         "_icv_iconvctl", "_lib_version", "_generic_iconv", "_generic_iconv_open",
         "_generic_iconv_close", "ucs4be_desc", "big5_desc", "unicode_big5_tab",
         "big5_unicode_tab", "__mbtowc_dense_big5", "__wctomb_dense_big5",
     };
-    EXPECT_EQ(defined_dynamic_symbols(std::string(ICV_MODULE_DIR) + "/UCS-4BE%BIG5.so"), expected);
+    std::set<std::string> with_utf8 = base;
+    with_utf8.insert("utf8_desc");
+    const struct {
+        const char *file;
+        const std::set<std::string> &names;
+    } modules[] = {
+        {"UCS-4BE%BIG5.so", base},
+        {"BIG5%UCS-4BE.so", base},
+        {"UTF-8%BIG5.so", with_utf8},
+        {"BIG5%UTF-8.so", with_utf8},
+    };
+    for (const auto &m : modules) {
+        SCOPED_TRACE(m.file);
+        EXPECT_EQ(defined_dynamic_symbols(std::string(ICV_MODULE_DIR) + "/" + m.file), m.names);
+    }
 }
 
 } // namespace

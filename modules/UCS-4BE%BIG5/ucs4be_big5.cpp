@@ -2,6 +2,7 @@
 #include "encodings/big5.h"
 #include "encodings/ucs4be.h"
 #include "generic_iconv/icv.h"
+#include "modules/UCS-4BE%BIG5/convert_run.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@ extern "C" ICV_EXPORT void *_icv_open(void)
     }
     st->from_enc = &ucs4be_desc;
     st->to_enc = &big5_desc;
+    st->convert_run = ucs4be_big5_convert_run;
     if (!_generic_iconv_open(st)) {
         int saved_errno = errno; // closing may change it
         _icv_close(st);
