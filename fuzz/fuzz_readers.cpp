@@ -1,9 +1,11 @@
-// The byte readers and the locale's dense wide-character functions on arbitrary bytes.
+// The byte readers (BIG5, UTF-8) and the locale's dense wide-character functions on
+// arbitrary bytes.
 // Each reader is compared with the byte classes written out here, each character it reads
 // is taken through UCS-4 and back where a way back exists, and the engine drives the same
 // input from BIG5 to UCS-4BE (as bytes and as wide characters) and back again.
 #include "encodings/big5.h"
 #include "encodings/ucs4be.h"
+#include "encodings/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "generic_iconv/icv.h"
 #include "modules/zh_TW.BIG5/dense_big5.h"
@@ -259,6 +261,89 @@ void check_big5(const uint8_t *data, size_t size)
     FUZZ_CHECK(wide_out.result == back.result && wide_out.out == wide);
 }
 
+// UTF-8 from the table of well-formed byte sequences: per first byte, the length and the
+// range of each following byte.
+struct utf8_row {
+    unsigned lo0, hi0, len;
+    unsigned lo[3], hi[3];
+};
+
+constexpr utf8_row UTF8_ROWS[] = {
+    {0x00, 0x7F, 1, {}, {}},
+    {0xC2, 0xDF, 2, {0x80}, {0xBF}},
+    {0xE0, 0xE0, 3, {0xA0, 0x80}, {0xBF, 0xBF}},
+    {0xE1, 0xEC, 3, {0x80, 0x80}, {0xBF, 0xBF}},
+    {0xED, 0xED, 3, {0x80, 0x80}, {0x9F, 0xBF}},
+    {0xEE, 0xEF, 3, {0x80, 0x80}, {0xBF, 0xBF}},
+    {0xF0, 0xF0, 4, {0x90, 0x80, 0x80}, {0xBF, 0xBF, 0xBF}},
+    {0xF1, 0xF3, 4, {0x80, 0x80, 0x80}, {0xBF, 0xBF, 0xBF}},
+    {0xF4, 0xF4, 4, {0x80, 0x80, 0x80}, {0x8F, 0xBF, 0xBF}},
+};
+
+// What one UTF-8 read must give: an illegal sequence is the longest start of a well-formed
+// one, at least a byte; input that ends inside a well-formed start is incomplete.
+read_result classify_utf8(const uint8_t *p, size_t left)
+{
+    for (const utf8_row &r : UTF8_ROWS) {
+        if (p[0] < r.lo0 || p[0] > r.hi0)
+            continue;
+        for (size_t i = 1; i < r.len; ++i) {
+            if (i == left)
+                return {0, EINVAL, ICV_NO_CHAR};
+            if (p[i] < r.lo[i - 1] || p[i] > r.hi[i - 1])
+                return {i, EILSEQ, ICV_NO_CHAR};
+        }
+        static constexpr unsigned FIRST_BITS[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+        uint32_t u = p[0] & FIRST_BITS[r.len];
+        for (size_t i = 1; i < r.len; ++i)
+            u = u << 6 | (p[i] & 0x3F);
+        return {r.len, 0, u};
+    }
+    return {1, EILSEQ, ICV_NO_CHAR};
+}
+
+void check_utf8(const uint8_t *data, size_t size)
+{
+    iconv_state st{};
+    std::string ucs4be; // what the engine must make of the bytes, illegal input dropped
+    std::string wellformed;
+    bool incomplete = false;
+    for (size_t pos = 0; pos < size;) {
+        const read_result want = classify_utf8(data + pos, size - pos);
+        st.status = 0;
+        uint32_t inc = ICV_NO_CHAR;
+        const size_t n = utf8_desc.read_char(&st, data + pos, size - pos, &inc);
+        FUZZ_CHECK(n == want.n && st.status == want.status && inc == want.inc);
+        if (want.status == EINVAL) {
+            incomplete = true;
+            break;
+        }
+        if (want.status == 0) {
+            // The shortest form is the only form: writing the value gives the bytes read.
+            unsigned char out[4];
+            FUZZ_CHECK(utf8_desc.output_char(&st, inc, out, n - 1) == 0 && st.status == E2BIG);
+            st.status = 0;
+            FUZZ_CHECK(utf8_desc.output_char(&st, inc, out, 4) == static_cast<int>(n));
+            FUZZ_CHECK(memcmp(out, data + pos, n) == 0);
+            uint32_t u[ICV_PIVOT_MAX];
+            size_t len = 0;
+            FUZZ_CHECK(utf8_desc.inc_to_ucs4(u, &len, inc) == 4 && u[0] == inc);
+            ucs4be += be32(inc);
+            wellformed.append(reinterpret_cast<const char *>(data + pos), n);
+        }
+        pos += n;
+    }
+    const engine_result e =
+        convert(&utf8_desc, &ucs4be_desc, 0, 0, BHV_DROP_ILLEGAL, fuzz::as_string(data, size));
+    FUZZ_CHECK(e.out == ucs4be);
+    if (incomplete)
+        FUZZ_CHECK(e.result == FAILED && e.err == EINVAL && e.in_left > 0 && e.in_left < 4);
+    else
+        FUZZ_CHECK(e.result == 0 && e.in_left == 0);
+    const engine_result back = convert(&ucs4be_desc, &utf8_desc, 0, 0, 0, ucs4be);
+    FUZZ_CHECK(back.result == 0 && back.out == wellformed);
+}
+
 // Every byte reader has an entry; each is fed every input.
 struct byte_reader {
     const char *name;
@@ -267,7 +352,7 @@ struct byte_reader {
 
 const byte_reader READERS[] = {
     {"BIG5", check_big5},
-    // The UTF-8 reader joins here with its own check and round trip.
+    {"UTF-8", check_utf8},
 };
 
 } // namespace

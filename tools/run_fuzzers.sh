@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-targets=(fuzz_iconv fuzz_iconvstr fuzz_readers)
+targets=(fuzz_iconv fuzz_iconvstr fuzz_readers convert_run_fuzz)
 cores=$(nproc)
 jobs=${2:-$(( ${#targets[@]} < cores ? ${#targets[@]} : cores ))}
 bin=build/fuzz/fuzz
@@ -22,13 +22,15 @@ done
 
 run_one() {
   local t=$1
+  local seeds="fuzz/corpus/$t"
+  [ -d "$seeds" ] || seeds="fuzz/corpus/${t%_fuzz}"
   local dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   mkdir -p "$out/corpus/$t" "$out/findings/$t"
   local rc=0
   "$bin/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
     "${dict[@]}" -artifact_prefix="$out/findings/$t/" \
-    "$out/corpus/$t" "fuzz/corpus/$t" >"$out/findings/$t.log" 2>&1 || rc=$?
+    "$out/corpus/$t" "$seeds" >"$out/findings/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$out/findings/$t.rc"
 }
 
