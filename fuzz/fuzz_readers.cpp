@@ -306,7 +306,8 @@ void check_utf8(const uint8_t *data, size_t size)
 {
     iconv_state st{};
     std::string ucs4be; // what the engine must make of the bytes, illegal input dropped
-    std::string wellformed;
+    std::string readable;   // the part of it that the UCS-4BE reader reads back as characters
+    std::string wellformed; // their UTF-8 bytes
     bool incomplete = false;
     for (size_t pos = 0; pos < size;) {
         const read_result want = classify_utf8(data + pos, size - pos);
@@ -329,7 +330,12 @@ void check_utf8(const uint8_t *data, size_t size)
             size_t len = 0;
             FUZZ_CHECK(utf8_desc.inc_to_ucs4(u, &len, inc) == 4 && u[0] == inc);
             ucs4be += be32(inc);
-            wellformed.append(reinterpret_cast<const char *>(data + pos), n);
+            // The UCS-4BE reader takes U+FEFF as a byte-order mark and U+FFFE and U+FFFF
+            // as illegal, where UTF-8 reads all three as characters: no way back for them.
+            if (inc != 0xFEFF && inc != 0xFFFE && inc != 0xFFFF) {
+                readable += be32(inc);
+                wellformed.append(reinterpret_cast<const char *>(data + pos), n);
+            }
         }
         pos += n;
     }
@@ -340,7 +346,7 @@ void check_utf8(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.result == FAILED && e.err == EINVAL && e.in_left > 0 && e.in_left < 4);
     else
         FUZZ_CHECK(e.result == 0 && e.in_left == 0);
-    const engine_result back = convert(&ucs4be_desc, &utf8_desc, 0, 0, 0, ucs4be);
+    const engine_result back = convert(&ucs4be_desc, &utf8_desc, 0, 0, 0, readable);
     FUZZ_CHECK(back.result == 0 && back.out == wellformed);
 }
 
