@@ -4,13 +4,15 @@
 
 #include <string.h>
 
+#include <atomic>
+
 namespace {
 int g_result = 0;
 uint32_t g_values[8];
 uint32_t g_nvalues = 0;
 uint32_t g_count = 0;
 int g_leave_count = 0;
-unsigned g_calls = 0;
+std::atomic<unsigned> g_calls{0}; // calls may come from many threads at once
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void

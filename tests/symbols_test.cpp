@@ -28,8 +28,12 @@ std::set<std::string> defined_dynamic_symbols(const std::string &path)
         const auto *sym = reinterpret_cast<const Elf64_Sym *>(file.data() + sh[i].sh_offset);
         for (size_t k = 0; k < sh[i].sh_size / sizeof(Elf64_Sym); ++k) {
             const unsigned bind = ELF64_ST_BIND(sym[k].st_info);
+            const std::string name = strtab + sym[k].st_name;
+            // AddressSanitizer adds an indicator beside every exported variable.
+            if (name.rfind("__odr_asan", 0) == 0)
+                continue;
             if (sym[k].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
-                names.insert(strtab + sym[k].st_name);
+                names.insert(name);
         }
     }
     return names;
