@@ -149,12 +149,7 @@ int ucs4_to_big5_inc(uint32_t *inc, const uint32_t *ucs4, size_t)
 } // namespace
 
 extern "C" ICV_EXPORT const encoding_desc big5_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof(GENERIC_UCS4_NON_ID_CHARS),
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof(GENERIC_NON_ID_UCS4_REPLACE_PREFIX),
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof(GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX),
+    GENERIC_UCS4_REPLACEMENT_DATA,
     ascii_hex_to_int,
     nullptr, // init_udata
     nullptr, // save_udata

@@ -97,12 +97,7 @@ void ucs4be_note_read(void *udata, const unsigned char *inbuf)
 }
 
 extern "C" ICV_EXPORT const encoding_desc ucs4be_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof(GENERIC_UCS4_NON_ID_CHARS),
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof(GENERIC_NON_ID_UCS4_REPLACE_PREFIX),
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof(GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX),
+    GENERIC_UCS4_REPLACEMENT_DATA,
     ascii_hex_to_int,
     init_unicode_udata,
     nullptr, // save_udata
