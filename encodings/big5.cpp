@@ -2,6 +2,7 @@
 // are lookups in the mapping tables, and the wide-character side uses the dense numbering.
 #include "encodings/big5.h"
 
+#include "encodings/big5_bytes.h"
 #include "encodings/big5_tables.h"
 #include "encodings/encoding_common.h"
 #include "encodings/ucs_common.h"
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr unsigned char MSB = 0x80;
-
-constexpr bool is_lead(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
-constexpr bool is_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
 
 int big5_to_wc(wchar_t *wc, const unsigned char *mb, size_t len)
 {
@@ -38,7 +36,7 @@ size_t read_big5_char(iconv_state *st, const unsigned char *inbuf, size_t inbyte
         *inc = b0;
         return 1;
     }
-    if (!is_lead(b0)) {
+    if (!big5_is_lead(b0)) {
         st->status = EILSEQ;
         return 1;
     }
@@ -47,7 +45,7 @@ size_t read_big5_char(iconv_state *st, const unsigned char *inbuf, size_t inbyte
         return 0;
     }
     const unsigned char b1 = inbuf[1];
-    if (!is_trail(b1)) {
+    if (!big5_is_trail(b1)) {
         st->status = EILSEQ;
         return 2;
     }

@@ -1,6 +1,6 @@
 // The byte readers (BIG5, UTF-8) and the locale's dense wide-character functions on
 // arbitrary bytes.
-// Each reader is compared with the byte classes written out here, each character it reads
+// Each reader is compared with the byte classes of tests/big5_oracle.h, each character it reads
 // is taken through UCS-4 and back where a way back exists, and the engine drives the same
 // input from BIG5 to UCS-4BE (as bytes and as wide characters) and back again.
 #include "encodings/big5.h"
@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "generic_iconv/icv.h"
 #include "modules/zh_TW.BIG5/dense_big5.h"
+#include "tests/big5_oracle.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -20,19 +21,9 @@ namespace {
 
 constexpr size_t FAILED = static_cast<size_t>(-1);
 
-bool is_lead(unsigned c)
-{
-    return c >= 0xA1 && c <= 0xFE;
-}
-bool is_trail(unsigned c)
-{
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
-}
-
-uint32_t dense(unsigned lead, unsigned trail)
-{
-    return 0x100 + (lead - 0xA1) * 157 + (trail <= 0x7E ? trail - 0x40 : 63 + trail - 0xA1);
-}
+using oracle::dense;
+using oracle::is_lead;
+using oracle::is_trail;
 
 std::string be32(uint32_t v)
 {

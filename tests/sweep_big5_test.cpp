@@ -1,8 +1,9 @@
 // Every byte pair through the BIG5 reader and the locale's bytes-to-wide function, against
-// the byte classes and the dense numbering written out here, with round trips wherever a
+// the byte classes and the dense numbering of tests/big5_oracle.h, with round trips wherever a
 // way back exists. Everything is reached through the built module. (Every 32-bit wide value
 // is swept in sweep_all_values_test.)
 #include "generic_iconv/icv.h"
+#include "tests/big5_oracle.h"
 #include "tests/module_loader.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,9 @@ namespace {
 const std::string MODULE_PATH = std::string(ICV_MODULE_DIR) + "/UCS-4BE%BIG5.so";
 constexpr uint32_t NO_CHAR = 0xFFFFFFFF;
 
-bool is_lead(unsigned c)
-{
-    return c >= 0xA1 && c <= 0xFE;
-}
-bool is_trail(unsigned c)
-{
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
-}
-
-uint32_t dense(unsigned lead, unsigned trail)
-{
-    return 0x100 + (lead - 0xA1) * 157 + (trail <= 0x7E ? trail - 0x40 : 63 + trail - 0xA1);
-}
+using oracle::dense;
+using oracle::is_lead;
+using oracle::is_trail;
 
 class Sweep : public ::testing::Test {
   protected:

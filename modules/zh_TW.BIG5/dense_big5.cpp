@@ -2,6 +2,8 @@
 // values, 63 for the trails 0x40-0x7E and 94 for the trails 0xA1-0xFE.
 #include "modules/zh_TW.BIG5/dense_big5.h"
 
+#include "encodings/big5_bytes.h"
+
 #include <errno.h>
 #include <stdint.h>
 
@@ -13,9 +15,6 @@ constexpr uint32_t LOW_TRAILS = 63;
 constexpr uint32_t DENSE_LAST = DENSE_FIRST + 94 * PER_LEAD - 1;
 static_assert(DENSE_LAST == 0x3AA5);
 static_assert(sizeof(wchar_t) == 4);
-
-constexpr bool is_lead(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
-constexpr bool is_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
 
 constexpr uint32_t dense_of(unsigned char lead, unsigned char trail)
 {
@@ -41,14 +40,14 @@ extern "C" ICV_EXPORT int __mbtowc_dense_big5(void *, wchar_t *pwc, const char *
             *pwc = static_cast<wchar_t>(c);
         return c == 0 ? 0 : 1;
     }
-    if (!is_lead(c)) {
+    if (!big5_is_lead(c)) {
         errno = EILSEQ;
         return -1;
     }
     if (n < 2)
         return -1;
     const unsigned char t = static_cast<unsigned char>(s[1]);
-    if (!is_trail(t)) {
+    if (!big5_is_trail(t)) {
         errno = EILSEQ;
         return -1;
     }
